@@ -52,49 +52,126 @@ private slots:
     }
 
     // Settings made for some other program never weaken the browser's web
-    // engine (its sandbox, debugging, web security, what runs its processes);
-    // the rest passes through untouched.
+    // engine: of its switches only those known to be harmless pass, read as
+    // the engine reads them; the rest of the environment passes untouched.
+    // dropped: how the browser is told what was left out.
     void environmentKeepsTheSandbox_data() {
         QTest::addColumn<QStringList>("given");
         QTest::addColumn<QStringList>("ordinaryUser");
+        QTest::addColumn<QString>("dropped");
         const QStringList rest{"LANG=de_DE.UTF-8", "HTTPS_PROXY=http://proxy.test:3128", "QT_SCALE_FACTOR=2"};
-        QTest::newRow("nothing to drop") << rest << rest;
-        QTest::newRow("sandbox off") << rest + QStringList{"QTWEBENGINE_DISABLE_SANDBOX=1"} << rest;
-        QTest::newRow("debugging port") << rest + QStringList{"QTWEBENGINE_REMOTE_DEBUGGING=9222"} << rest;
+        const auto flags = [](const QString& value) { return QStringList{"QTWEBENGINE_CHROMIUM_FLAGS=" + value}; };
+        QTest::newRow("nothing to drop") << rest << rest << "";
+        QTest::newRow("sandbox off") << rest + QStringList{"QTWEBENGINE_DISABLE_SANDBOX=1"} << rest
+                                     << "QTWEBENGINE_DISABLE_SANDBOX";
+        QTest::newRow("debugging port") << rest + QStringList{"QTWEBENGINE_REMOTE_DEBUGGING=9222"} << rest
+                                        << "QTWEBENGINE_REMOTE_DEBUGGING";
+        // Another program in place of the engine's own helper.
+        QTest::newRow("helper program swapped")
+            << rest + QStringList{"QTWEBENGINE_PROCESS_PATH=/tmp/not-the-engine"} << rest << "QTWEBENGINE_PROCESS_PATH";
         QTest::newRow("flags")
-            << QStringList{"QTWEBENGINE_CHROMIUM_FLAGS=--disable-gpu --no-sandbox -no-sandbox "
-                           "--remote-debugging-port=9222 --remote-debugging-pipe --ignore-gpu-blocklist"}
-            << QStringList{"QTWEBENGINE_CHROMIUM_FLAGS=--disable-gpu --ignore-gpu-blocklist"};
-        QTest::newRow("flags, all dropped")
-            << QStringList{"QTWEBENGINE_CHROMIUM_FLAGS=--no-sandbox --remote-debugging-port=1"} << QStringList{};
+            << flags(
+                   "--disable-gpu --no-sandbox -no-sandbox --remote-debugging-port=9222 --remote-debugging-pipe "
+                   "--ignore-gpu-blocklist")
+            << flags("--disable-gpu --ignore-gpu-blocklist")
+            << "--no-sandbox -no-sandbox --remote-debugging-port --remote-debugging-pipe";
+        QTest::newRow("flags, all dropped") << flags("--no-sandbox --remote-debugging-port=1") << QStringList{}
+                                            << "--no-sandbox --remote-debugging-port";
         // The engine takes the quotes out, and reads a switch with one dash
         // or two; what is kept is written back so that it reads the same.
         QTest::newRow("flags however spelled")
-            << QStringList{"QTWEBENGINE_CHROMIUM_FLAGS=\"--no-sandbox\" --no-\"sandbox\" --single-process --no-zygote "
-                           "--disable-setuid-sandbox --disable-namespace-sandbox -disable-seccomp-filter-sandbox "
-                           "--disable-gpu-sandbox --DISABLE-WEB-SECURITY --remote-debugging-pipe=x "
-                           "--remote-debugging-io-pipes --renderer-cmd-prefix=\"gdb --args\" --gpu-launcher=/bin/x "
-                           "--user-agent=\"Tressik Test\"  --disable-gpu"}
-            << QStringList{"QTWEBENGINE_CHROMIUM_FLAGS=\"--user-agent=Tressik Test\" --disable-gpu"};
-        QTest::newRow("look-alikes stay, as written")
+            << flags(
+                   "\"--no-sandbox\" --no-\"sandbox\" --single-process --no-zygote "
+                   "--disable-setuid-sandbox --disable-namespace-sandbox -disable-seccomp-filter-sandbox "
+                   "--disable-gpu-sandbox --DISABLE-WEB-SECURITY --remote-debugging-pipe=x "
+                   "--remote-debugging-io-pipes --renderer-cmd-prefix=\"gdb --args\" --gpu-launcher=/bin/x "
+                   "--user-agent=\"Tressik Test\"  --disable-gpu")
+            << flags("\"--user-agent=Tressik Test\" --disable-gpu")
+            << "--no-sandbox --no-sandbox --single-process --no-zygote --disable-setuid-sandbox "
+               "--disable-namespace-sandbox -disable-seccomp-filter-sandbox --disable-gpu-sandbox "
+               "--DISABLE-WEB-SECURITY --remote-debugging-pipe --remote-debugging-io-pipes --renderer-cmd-prefix "
+               "--gpu-launcher";
+        // Known to be harmless or not passed: a switch that merely looks like
+        // one of those is no more known than any other.
+        QTest::newRow("look-alikes go too")
             << QStringList{"QTWEBENGINE_CHROMIUM_FLAGS=--no-sandboxing --remote-debugging-address=::1 "
                            "--enable-sandbox-logging \"--user-agent=A  B\"",
                            "QTWEBENGINE_DISABLE_SANDBOX_X=1"}
-            << QStringList{"QTWEBENGINE_CHROMIUM_FLAGS=--no-sandboxing --remote-debugging-address=::1 "
-                           "--enable-sandbox-logging \"--user-agent=A  B\"",
-                           "QTWEBENGINE_DISABLE_SANDBOX_X=1"};
+            << QStringList{"QTWEBENGINE_CHROMIUM_FLAGS=\"--user-agent=A  B\"", "QTWEBENGINE_DISABLE_SANDBOX_X=1"}
+            << "--no-sandboxing --remote-debugging-address --enable-sandbox-logging";
+        // The engine trims blanks around every switch before it reads it.
+        QTest::newRow("blanks around a switch")
+            << flags("--no-sandbox\t \t--no-sandbox \n--single-process\n \v--in-process-gpu\r\f \t--disable-gpu\n")
+            << flags("--disable-gpu") << "--no-sandbox --no-sandbox --single-process --in-process-gpu";
+        // Site isolation, the script engine's own switches, the GPU inside the
+        // browser's process.
+        QTest::newRow("isolation and the script engine")
+            << flags(
+                   "--disable-features=IsolateOrigins,site-per-process --js-flags=--allow-natives-syntax "
+                   "--in-process-gpu --Enable-Features=VaapiVideoDecoder,*Vulkan<Trial.Group:p/1, "
+                   "--enable-features=VaapiVideoDecoder,SitePerProcess \"--disable-features=OverlayScrollbar, "
+                   "UseSkiaRenderer\" --disable-features=")
+            << flags(
+                   "--Enable-Features=VaapiVideoDecoder,*Vulkan<Trial.Group:p/1, "
+                   "\"--disable-features=OverlayScrollbar, UseSkiaRenderer\" --disable-features=")
+            << "--disable-features=IsolateOrigins,site-per-process --js-flags --in-process-gpu "
+               "--enable-features=VaapiVideoDecoder,SitePerProcess";
+        // Every one known, so the flags stay exactly as written.
+        QTest::newRow("the harmless, however spelled")
+            << flags(
+                   "--DISABLE-GPU -use-gl=egl \"--lang\"=de --force-device-scale-factor=1.5 --use-angle=swiftshader "
+                   "--force-renderer-accessibility --disable-gpu-compositing")
+            << flags(
+                   "--DISABLE-GPU -use-gl=egl \"--lang\"=de --force-device-scale-factor=1.5 --use-angle=swiftshader "
+                   "--force-renderer-accessibility --disable-gpu-compositing")
+            << "";
+        // Not a switch, or the end of the switches: nothing a user needs.
+        QTest::newRow("no switch at all") << flags("about:blank -- - --disable-gpu \"\" ---no-sandbox")
+                                          << flags("--disable-gpu") << "about:blank -- - \"\" ---no-sandbox";
+        // What the browser prints is one line, whatever a switch holds; a
+        // value, which may be anyone's business, is not printed.
+        QTest::newRow("named on one line, without values")
+            << flags("\"--proxy-server=http://user:secret@proxy.test\" \"--js-\nflags=x\" \"--a\rb\" --disable-gpu")
+            << flags("--disable-gpu") << "--proxy-server --js-?flags --a?b";
+        // Only the program says what it left out.
+        QTest::newRow("a list of the caller's own")
+            << rest + QStringList{"TRESSIK_BROWSER_DROPPED=--no-sandbox"} << rest << "";
     }
     void environmentKeepsTheSandbox() {
         QFETCH(QStringList, given);
         QFETCH(QStringList, ordinaryUser);
+        QFETCH(QString, dropped);
         QProcessEnvironment environment;
         for (const QString& entry : given) environment.insert(entry.section('=', 0, 0), entry.section('=', 1));
-        QStringList got = BrowserProtocol::browserEnvironment(environment, false).toStringList();
+        QProcessEnvironment out = BrowserProtocol::browserEnvironment(environment, false);
+        QCOMPARE(out.value(kDroppedVariable), dropped);
+        const QByteArray notice = droppedNotice(out);
+        if (dropped.isEmpty()) {
+            QVERIFY(!out.contains(kDroppedVariable));
+            QCOMPARE(notice, QByteArray());
+        } else {
+            QCOMPARE(notice.count('\n'), 1);
+            QVERIFY(notice.startsWith("tressik-browser: "));
+            QVERIFY2(notice.endsWith(": " + dropped.toLocal8Bit() + "\n"), notice.constData());
+        }
+        out.remove(kDroppedVariable);
+        QStringList got = out.toStringList();
         got.sort();
         ordinaryUser.sort();
         QCOMPARE(got, ordinaryUser);
         // Root cannot run the engine sandboxed: there nothing is dropped.
-        QCOMPARE(BrowserProtocol::browserEnvironment(environment, true), environment);
+        QProcessEnvironment asGiven = environment;
+        asGiven.remove(kDroppedVariable);
+        QCOMPARE(BrowserProtocol::browserEnvironment(environment, true), asGiven);
+    }
+
+    // A browser started by hand may be given anything: still one line.
+    void droppedNoticeIsOneLine() {
+        QProcessEnvironment environment;
+        environment.insert(kDroppedVariable, "--a\n--b\r\n");
+        QCOMPARE(droppedNotice(environment).count('\n'), 1);
+        QVERIFY(droppedNotice(environment).endsWith(": --a?--b??\n"));
+        QCOMPARE(droppedNotice({}), QByteArray());
     }
 };
 
